@@ -301,9 +301,7 @@ TEST(Serve, LoopbackByDefaultAndTheSecretGuardsTheData) {
     // The scheme in any letter case.
     httplib::Client plain("::1", served.Port());
     EXPECT_EQ(plain.Get("/", {{"Authorization", "bearer s3cret token"}})->status, 200);
-    EXPECT_EQ(plain.Get("/", {{"Authorization", "BASIC " + httplib::detail::base64_encode(
-                                                               "x:s3cret token")}})->status,
-              200);
+    EXPECT_EQ(plain.Get("/", {{"Authorization", "BASIC eDpzM2NyZXQgdG9rZW4="}})->status, 200);  // x:s3cret token
     EXPECT_EQ(plain.Get("/", {{"Authorization", "BEARERs3cret token"}})->status, 401);
 }
 
