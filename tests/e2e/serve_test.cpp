@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -21,6 +22,7 @@
 #include <tuple>
 
 #include "e2e/e2e_support.h"
+#include "run/json_report.h"
 #include "serve/metrics.h"
 #include "serve/serve.h"
 #include "support/fake_source.h"
@@ -41,7 +43,8 @@ const std::string kOddPrinter = "lp-\"quote\\back";
 class Served : public Installation {
   public:
     explicit Served(const std::vector<std::string>& options,
-                    std::map<std::string, std::string> env = {}) {
+                    std::map<std::string, std::string> env = {},
+                    const std::vector<std::string>& specs = {"demo:", "nightly:"}) {
         const fs::path base = FreshDir("serve");
         fs::copy(kDemoData, base / "model", fs::copy_options::recursive);
         WriteFile(base / "model" / "jobs" / "demo-950.txt",
@@ -53,7 +56,7 @@ class Served : public Installation {
         env["KVLS_LOG"] = (base / "runs.log").string();
         std::vector<std::string> args = {"--serve"};
         args.insert(args.end(), options.begin(), options.end());
-        args.insert(args.end(), {"demo:", "nightly:"});
+        args.insert(args.end(), specs.begin(), specs.end());
         run_.emplace(args, Env(env), -1);
         announced_ = test_os::Started::ReadFor(run_->Out(), test_os::Scaled(30s), "/\n");
         std::smatch port;
@@ -188,9 +191,24 @@ TEST(Serve, ApiAndMetricsMatchTheCommandLineAndManyClientsStartNoListings) {
     httplib::Client client = served.Client();
     EXPECT_EQ(client.Get("/api/v2/jobs")->status, 404);
     EXPECT_GE(client.Get("/../etc/passwd")->status, 400);
-    EXPECT_EQ(client.Post("/api/v1/jobs", "{}", "application/json")->status, 404);
+    for (const auto& refused : {client.Post("/api/v1/jobs", "{}", "application/json"),
+                                client.Delete("/"), client.Options("/healthz")}) {
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 405);
+        EXPECT_EQ(refused->get_header_value("Allow"), "GET, HEAD");
+    }
+    // Refused before its body is read: the client's writes then fail (EPIPE, not SIGPIPE).
+    ::signal(SIGPIPE, SIG_IGN);
     const auto large = client.Post("/api/v1/jobs", std::string(1 << 20, 'x'), "text/plain");
-    EXPECT_TRUE(!large || large->status == 413) << large->status;
+    EXPECT_TRUE(!large || large->status == 405) << large->status;
+    const auto head = client.Head("/api/v1/jobs");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_TRUE(head->body.empty());
+    const auto icon = client.Get("/favicon.ico");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->get_header_value("Content-Type"), "image/svg+xml");
+    EXPECT_TRUE(icon->body.starts_with("<svg"));
 
     std::atomic<int> ok = 0;
     std::vector<std::thread> clients;
@@ -240,7 +258,7 @@ TEST(Serve, TheNextScanShowsAChangeAndRequestsNeverWaitForAScan) {
     model.replace(model.find("printer-state = paused"), 22, "printer-state = idle");
     const auto changed = std::chrono::system_clock::now();
     WriteFile(printer, model);
-    served.ScanAfter(serve::IsoTime(changed + 1s), 120s);
+    served.ScanAfter(stallscan::run::Rfc3339(changed + 1s), 120s);
     EXPECT_EQ(Metric(served.Get("/metrics"), paused), 0);  // seen once: 0 now, not gone
 }
 
@@ -290,6 +308,11 @@ TEST(Serve, LoopbackByDefaultAndTheSecretGuardsTheData) {
     EXPECT_TRUE(status == 200 || status == 503) << status;
     client.set_basic_auth("anyone", "s3cret token");
     EXPECT_EQ(client.Get("/")->status, 200);
+    // The scheme in any letter case.
+    httplib::Client plain("::1", served.Port());
+    EXPECT_EQ(plain.Get("/", {{"Authorization", "bearer s3cret token"}})->status, 200);
+    EXPECT_EQ(plain.Get("/", {{"Authorization", "BASIC eDpzM2NyZXQgdG9rZW4="}})->status, 200);  // x:s3cret token
+    EXPECT_EQ(plain.Get("/", {{"Authorization", "BEARERs3cret token"}})->status, 401);
 }
 
 // Before the first scan the API answers 503 with Retry-After and the page loads; SIGTERM then ends
@@ -302,7 +325,8 @@ TEST(Serve, SigtermEndsItCleanlyAlsoInTheFirstScan) {
     const auto waiting = served.Client().Get("/api/v1/jobs");
     ASSERT_TRUE(waiting);
     EXPECT_EQ(waiting->status, 503);
-    EXPECT_FALSE(waiting->get_header_value("Retry-After").empty());
+    EXPECT_EQ(waiting->get_header_value("Retry-After"), "5");
+    EXPECT_EQ(waiting->body, "{\"error\":\"the first scan has not finished yet\"}\n");
     EXPECT_EQ(served.Client().Get("/")->status, 200);
     EXPECT_EQ(served.Client().Get("/healthz")->status, 503);
     ::kill(served.Process().Pid(), SIGTERM);
@@ -322,59 +346,154 @@ int Connect(int port, const std::string& request = "") {
     return fd;
 }
 
-// The connections to 127.0.0.1:`port` that its listening socket has not handed to the server
-// yet (its accept queue, which /proc/net/tcp shows as the socket's receive queue); -1 unknown.
-int NotYetAccepted(int port) {
-    char local[40];
-    std::snprintf(local, sizeof local, " 0100007F:%04X 00000000:0000 0A ", port);
-    std::istringstream lines(ReadFile("/proc/net/tcp"));
-    for (std::string line; std::getline(lines, line);) {
-        // ... local_address rem_address st tx_queue:rx_queue ...
-        if (const size_t at = line.find(local); at != std::string::npos) {
-            return std::stoi(line.substr(at + std::strlen(local) + 9, 8), nullptr, 16);
+// True once the server has closed `fd` (end of file, or reset), within `limit`; what arrives
+// before is dropped.
+bool ClosedWithin(int fd, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    char buffer[4096];
+    do {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(std::max(0ms, left).count())) > 0 &&
+            ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) <= 0) {
+            return true;
         }
-    }
-    return -1;
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
 }
 
-// With the one request thread held by a connection, and room for one waiting connection, a
-// waiting connection is answered normally and those beyond it 503, once the thread is free.
-TEST(Serve, OverTheBoundConnectionsGet503) {
-    fake::FakeSource source;  // lists nothing: every scan fails, the page is served anyway
-    serve::ServeSettings settings;
-    settings.specs = {"demo:"};
-    settings.port = 0;
-    settings.request_threads = 1;
-    settings.most_waiting = 1;
-    settings.read_timeout = test_os::Scaled(60s);
-    std::promise<int> port;
-    settings.listening = [&port](int p) { port.set_value(p); };
-    std::ostringstream err;
-    std::jthread serving([&](std::stop_token stop) { serve::Serve(settings, source, stop, err); });
-    const int listening = port.get_future().get();
+// Serve() in this process, over a print system whose one server, "demo", has no waiting job.
+class LocalServe {
+  public:
+    explicit LocalServe(serve::ServeSettings settings) : settings_(std::move(settings)) {
+        source_.AddJobList("demo", {});
+        source_.Add(fake::ObjectClass::kServer, "demo", {{"server-name", "demo"}});
+        settings_.specs = {"demo:"};
+        settings_.port = 0;
+        std::promise<int> port;
+        settings_.listening = [&port](int p) { port.set_value(p); };
+        serving_ = std::jthread(
+            [this](std::stop_token stop) { serve::Serve(settings_, source_, stop, err_); });
+        port_ = port.get_future().get();
+    }
+    int Port() const { return port_; }
+    // The status line and body of GET `path` on a connection of its own.
+    std::string Get(const std::string& path) const {
+        const int fd = Connect(port_, "GET " + path + " HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+        std::string answer = test_os::Started::ReadFor(fd, test_os::Scaled(30s));
+        ::close(fd);
+        const size_t body = answer.find("\r\n\r\n");
+        return answer.substr(0, answer.find('\r')) + "|" +
+               (body == std::string::npos ? "" : answer.substr(body + 4));
+    }
 
-    // Answered once, the held connection keeps the thread reading a request that never ends.
-    const std::string get = "GET /healthz HTTP/1.1\r\nHost: h\r\n";
-    const int held = Connect(listening, get + "\r\n" + get);
-    EXPECT_TRUE(test_os::Started::ReadFor(held, test_os::Scaled(30s), "\r\n").starts_with("HTTP"));
-    int clients[3];
-    for (int& client : clients) {
-        client = Connect(listening, "GET / HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
-    }
-    // Once the server has taken this one, it has taken the three before it.
-    const int last = Connect(listening);
-    EXPECT_TRUE(test_os::WaitUntil([&] { return NotYetAccepted(listening) == 0; },
+  private:
+    fake::FakeSource source_;
+    serve::ServeSettings settings_;
+    std::ostringstream err_;
+    std::jthread serving_;
+    int port_ = 0;
+};
+
+// 200 connections trickle a request in, a byte every 100 ms, while a client asks /healthz again
+// and again: each answer comes at once and is the server's own (the trickling connections hold
+// no thread and are not counted as waiting requests, of which one is allowed here). A connection
+// that trickles longer than the time for a request, or is the oldest unfinished one when the
+// bound of those is reached, is closed; complete requests beyond their bound get 503 "busy".
+TEST(Serve, SlowClientsStarveNoRequestAndAreCutOff) {
+    serve::ServeSettings settings;
+    settings.most_waiting = 1;
+    settings.read_timeout = test_os::Scaled(120s);
+    const LocalServe server(settings);
+    ASSERT_TRUE(test_os::WaitUntil([&] { return server.Get("/healthz") == "HTTP/1.1 200 OK|ok\n"; },
                                    test_os::Scaled(30s)));
-    ::close(held);
-    std::vector<std::string> statuses;
-    for (const int client : clients) {
-        const std::string answer = test_os::Started::ReadFor(client, test_os::Scaled(30s));
-        statuses.push_back(answer.substr(0, answer.find('\r')));
-        ::close(client);
+    std::vector<int> slow;
+    for (int i = 0; i < 200; ++i) {
+        slow.push_back(Connect(server.Port(), "GET /healthz HTTP/1.1\r\nX-Slow: "));
     }
-    ::close(last);
-    const std::string busy = "HTTP/1.1 503 Service Unavailable";
-    EXPECT_EQ(statuses, (std::vector<std::string>{"HTTP/1.1 200 OK", busy, busy}));
+    std::atomic<bool> done = false;
+    std::thread trickling([&] {
+        while (!done) {
+            for (const int fd : slow) {
+                ::send(fd, "x", 1, MSG_NOSIGNAL);
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    for (int i = 0; i < 30; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(server.Get("/healthz"), "HTTP/1.1 200 OK|ok\n") << i;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, test_os::Scaled(3s)) << i;
+    }
+    done = true;
+    trickling.join();
+    // None was cut off: they are within both bounds here.
+    for (const int fd : slow) {
+        EXPECT_FALSE(ClosedWithin(fd, 0ms));
+        ::close(fd);
+    }
+
+    settings.most_unfinished = 3;
+    settings.read_timeout = 1s;
+    const LocalServe strict(settings);
+    const int trickler = Connect(strict.Port(), "GET / HTTP/1.1\r\nX-Slow: ");
+    const auto opened = std::chrono::steady_clock::now();
+    bool closed = false;
+    while (!closed && std::chrono::steady_clock::now() - opened < test_os::Scaled(30s)) {
+        ::send(trickler, "x", 1, MSG_NOSIGNAL);
+        closed = ClosedWithin(trickler, 100ms);
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_GE(std::chrono::steady_clock::now() - opened, 900ms);
+    ::close(trickler);
+    settings.read_timeout = test_os::Scaled(120s);
+    const LocalServe bounded(settings);
+    ASSERT_TRUE(test_os::WaitUntil(
+        [&] { return bounded.Get("/healthz") == "HTTP/1.1 200 OK|ok\n"; }, test_os::Scaled(30s)));
+    // A kept-alive connection answers again; idle, it goes first when the bound is reached.
+    const std::string get = "GET /healthz HTTP/1.1\r\nHost: h\r\n\r\n";
+    const int kept = Connect(bounded.Port(), get);
+    EXPECT_TRUE(test_os::Started::ReadFor(kept, test_os::Scaled(30s), "ok\n").ends_with("ok\n"));
+    ::send(kept, get.data(), get.size(), MSG_NOSIGNAL);
+    EXPECT_TRUE(test_os::Started::ReadFor(kept, test_os::Scaled(30s), "ok\n").ends_with("ok\n"));
+    std::vector<int> unfinished;
+    for (int i = 0; i < 3; ++i) {
+        unfinished.push_back(Connect(bounded.Port(), "GET / HTTP/1.1\r\n"));
+        // Each is taken before the next (a request on a connection of its own is answered after
+        // it); with 3 unfinished, the next connection closes the oldest.
+        ASSERT_TRUE(test_os::WaitUntil([&] { return bounded.Get("/healthz").starts_with("HTTP"); },
+                                       test_os::Scaled(30s)));
+    }
+    EXPECT_TRUE(ClosedWithin(kept, test_os::Scaled(10s)));
+    EXPECT_TRUE(ClosedWithin(unfinished[0], test_os::Scaled(10s)));
+    EXPECT_FALSE(ClosedWithin(unfinished[2], 100ms));
+    ::close(kept);
+    for (const int fd : unfinished) {
+        ::close(fd);
+    }
+
+    settings.most_waiting = 0;
+    const LocalServe busy(settings);
+    const int fd = Connect(busy.Port(), "GET /healthz HTTP/1.1\r\nHost: h\r\n\r\n");
+    const std::string answer = test_os::Started::ReadFor(fd, test_os::Scaled(30s));
+    ::close(fd);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 503")) << answer;
+    EXPECT_NE(answer.find("Retry-After: 1\r\n"), std::string::npos) << answer;
+    EXPECT_TRUE(answer.ends_with("\r\n\r\nbusy\n")) << answer;
+}
+
+// A server that does not exist is a failed scan that names it, and the health check fails.
+TEST(Serve, AServerThatDoesNotExistIsAFailedScan) {
+    Served served({"--listen", "127.0.0.1:0", "--interval", "3600"}, {}, {"nosuch:"});
+    ASSERT_GT(served.Port(), 0) << served.Announced();
+    const Json scan = served.ScanAfter();
+    EXPECT_EQ(scan["failed"], true);
+    EXPECT_EQ(scan["stale"], true);
+    EXPECT_EQ(scan["errors"], Json::array({"Server \"nosuch\" was not found."}));
+    const auto health = served.Client().Get("/healthz");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 503);
 }
 
 // --listen's values; a label value of the metrics with the characters that would end it, or its
